@@ -1,0 +1,18 @@
+#include "core/SteadyClock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace kestrel {
+
+int64_t SteadyClock::NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void SteadyClock::SleepMs(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace kestrel
