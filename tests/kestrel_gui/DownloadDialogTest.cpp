@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QProcess>
 #include <QTimer>
 #include <QtTest>
 
@@ -582,6 +583,27 @@ void DownloadDialogTest::poolUrlWithPasswordIsRefused() {
   QCOMPARE(rig.dialog->poolState(), ui::DownloadDialog::PoolState::kFailed);
   QVERIFY(rig.Text(1114).endsWith(refusal));
   QVERIFY(!Find<QPushButton>(rig.dialog.get(), 1006)->isEnabled());
+
+  // On the window's command line: refused before any window opens.
+  struct Run {
+    QStringList args;
+    QString error;
+  };
+  const Run runs[] = {
+      {{QStringLiteral("--pool"), QStringLiteral("postgresql://kestrel:s3cret@db.line/addresses"),
+        QStringLiteral("--pool-name"), QStringLiteral("line-a")},
+       QStringLiteral("error: ") + refusal},
+      {{QStringLiteral("--pool"), QStringLiteral("host=db.line")}, QStringLiteral("error: --pool needs --pool-name NAME")},
+      {{QStringLiteral("--station"), QStringLiteral("bench-3")},
+       QStringLiteral("error: --pool-name and --station go with --pool URL")},
+  };
+  for (const Run& run : runs) {
+    QProcess window;
+    window.start(QStringLiteral(KESTREL_WINDOW_PATH), run.args);
+    QVERIFY(window.waitForFinished(30000));
+    QCOMPARE(window.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(window.readAllStandardError()).trimmed(), run.error);
+  }
 }
 
 // A server that takes the connection and never answers (a database host under load, a
