@@ -8,8 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QProcess>
 #include <QTimer>
 #include <QtTest>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "GuiRig.h"
 
@@ -45,10 +50,18 @@ class DownloadDialogTest : public QObject {
   void moreThanFourAdaptersAddRowsBelow();
   void valueLabelsSpeakTheirText();
   void readbackFolderIsBesideTheImageAndChosenLikeTheLog();
+  void poolSettingIsKeptAndAnUnreachableDatabaseBurnsNothing();
+  void poolUrlWithPasswordIsRefused();
+  void slowDatabaseDoesNotHoldTheWindow();
+
+ private:
+  QTemporaryDir settingsDir_;
 };
 
 void DownloadDialogTest::initTestCase() {
   if (!kestrel::testing::SimProcess::Available()) QSKIP("the adapter simulator is not built");
+  QVERIFY(settingsDir_.isValid());
+  IsolateSettings(settingsDir_.path());
 }
 
 // Every control of the dialog template with its caption, its accessible name and its
@@ -477,6 +490,161 @@ void DownloadDialogTest::readbackFolderIsBesideTheImageAndChosenLikeTheLog() {
   rig.Click(1024);
   QTRY_VERIFY_WITH_TIMEOUT(!rig.dialog->operationRunning(), 60000);
   QVERIFY(QFileInfo::exists(chosen + QStringLiteral("/flashdev0.bin")));
+}
+
+// The pool chosen in "设置" > "地址池" is kept in the settings and shown again; with the
+// database unreachable the window says so and starts nothing, and the image's own
+// sequence comes back when the pool is cleared.
+void DownloadDialogTest::poolSettingIsKeptAndAnUnreachableDatabaseBurnsNothing() {
+  if (!ui::PoolAvailable()) QSKIP("this build has no address pool");
+  Rig rig;
+  QVERIFY(rig.Start(4));
+  QWidget* d = rig.dialog.get();
+  QVERIFY(rig.Load(rig.MakeImage()));
+  QVERIFY(Find<QPushButton>(d, 1006)->isEnabled());
+
+  ui::PoolDialog* box = rig.OpenPoolSettings();
+  QVERIFY(box != nullptr);
+  QCOMPARE(box->windowTitle(), QStringLiteral("地址池设置"));
+  for (int id : {1116, 1117, 1118}) QVERIFY(!Find<QLineEdit>(box, id)->accessibleName().isEmpty());
+  QCOMPARE(Find<QLineEdit>(box, 1118)->placeholderText(), ui::DefaultStationName());
+  // Nothing listens on port 1: the connection is refused at once.
+  const QString url = QStringLiteral("host=127.0.0.1 port=1 dbname=line user=kestrel");
+  Rig::FillPool(box, url, QStringLiteral("line-a"), QStringLiteral("st-7"));
+  QTRY_VERIFY(rig.dialog->findChild<ui::PoolDialog*>() == nullptr);
+
+  // Kept, and read back as it was typed.
+  const ui::PoolSetting kept = ui::ReadPoolSetting(*ui::OpenWindowSettings());
+  QCOMPARE(kept.url, url);
+  QCOMPARE(kept.name, QStringLiteral("line-a"));
+  QCOMPARE(kept.station, QStringLiteral("st-7"));
+  QCOMPARE(rig.dialog->poolSetting(), kept);
+
+  // Opened off the window's thread; until then, and after it failed, nothing starts.
+  QTRY_COMPARE_WITH_TIMEOUT(rig.dialog->poolState(), ui::DownloadDialog::PoolState::kFailed, 15000);
+  for (int id : {1006, 1024, 1025, 1014}) QVERIFY2(!Find<QPushButton>(d, id)->isEnabled(), qPrintable(Ctl(id)));
+  QCOMPARE(rig.Text(1008), QStringLiteral("当前地址:\t地址池未打开"));  // not the image's next address
+  const QString line = rig.Text(1114);
+  QVERIFY2(line.contains(QStringLiteral("地址池 \"line-a\" 无法打开，不能烧录")), qPrintable(line));
+  QVERIFY2(line.contains(QStringLiteral("127.0.0.1")), qPrintable(line));  // libpq's own reason
+  QCOMPARE(Find<QLabel>(d, 1114)->accessibleName(), QString(line).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+  rig.Click(1006);
+  QVERIFY(!rig.dialog->operationRunning());
+  QCOMPARE(rig.Text(1007), QStringLiteral("烧录数量：0"));
+  QVERIFY(!QFile::exists(QString::fromStdString(rig.dir.File(ui::DownloadDialog::kLogFileName))) ||
+          QFileInfo(QString::fromStdString(rig.dir.File(ui::DownloadDialog::kLogFileName))).size() <=
+              static_cast<qint64>(std::string(ProductionLog::kHeader).size() + 2));
+
+  // The dialog opens again with what was kept.
+  box = rig.OpenPoolSettings();
+  QVERIFY(box != nullptr);
+  QCOMPARE(Find<QLineEdit>(box, 1116)->text(), url);
+  QCOMPARE(Find<QLineEdit>(box, 1117)->text(), QStringLiteral("line-a"));
+  QCOMPARE(Find<QLineEdit>(box, 1118)->text(), QStringLiteral("st-7"));
+  // Cleared: the image's own sequence hands out again.
+  Rig::FillPool(box, QString(), QString(), QString());
+  QTRY_VERIFY(rig.dialog->findChild<ui::PoolDialog*>() == nullptr);
+  QCOMPARE(rig.dialog->poolState(), ui::DownloadDialog::PoolState::kNone);
+  QVERIFY(!ui::ReadPoolSetting(*ui::OpenWindowSettings()).enabled());
+  QTRY_VERIFY(!rig.dialog->loadPending());
+  QTRY_VERIFY(Find<QPushButton>(d, 1006)->isEnabled());
+  QVERIFY2(rig.Text(1114).contains(QString::fromStdString(rig.imagePath)), qPrintable(rig.Text(1114)));
+  QCOMPARE(rig.Text(1008), QStringLiteral("当前地址:\t11:22:33:44:55:66"));
+}
+
+// A password is never kept or used: the dialog stays open and says why, the settings stay
+// as they were, and a window given one anyway burns nothing.
+void DownloadDialogTest::poolUrlWithPasswordIsRefused() {
+  if (!ui::PoolAvailable()) QSKIP("this build has no address pool");
+  Rig rig;
+  QVERIFY(rig.Start(2));
+  WritePoolSetting(*ui::OpenWindowSettings(), ui::PoolSetting{});
+  ui::PoolDialog* box = rig.OpenPoolSettings();
+  QVERIFY(box != nullptr);
+  const QString refusal = QStringLiteral("数据库地址中含有密码，不予使用：密码请放在 ~/.pgpass、PGPASSFILE 或服务文件中");
+  for (const QString& url : {QStringLiteral("postgresql://kestrel:s3cret@db.line/addresses"),
+                             QStringLiteral("host=db.line dbname=addresses password=s3cret")}) {
+    Rig::FillPool(box, url, QStringLiteral("line-a"), QString());
+    QVERIFY(box->isVisible());
+    QCOMPARE(Find<QLabel>(box, 1120)->text(), refusal);
+    QVERIFY(Find<QLabel>(box, 1120)->isVisible());
+  }
+  box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+  QTRY_VERIFY(rig.dialog->findChild<ui::PoolDialog*>() == nullptr);
+  QFile file(ui::OpenWindowSettings()->fileName());
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QVERIFY(!file.readAll().contains("s3cret"));
+  QVERIFY(!ui::ReadPoolSetting(*ui::OpenWindowSettings()).enabled());
+
+  // Given straight to the window, the same refusal, and nothing can start.
+  QVERIFY(rig.Load(rig.MakeImage()));
+  QVERIFY(rig.dialog->UsePool({QStringLiteral("postgresql://kestrel:s3cret@db.line/addresses"),
+                               QStringLiteral("line-a"), QString()}));
+  QCOMPARE(rig.dialog->poolState(), ui::DownloadDialog::PoolState::kFailed);
+  QVERIFY(rig.Text(1114).endsWith(refusal));
+  QVERIFY(!Find<QPushButton>(rig.dialog.get(), 1006)->isEnabled());
+
+  // On the window's command line: refused before any window opens.
+  struct Run {
+    QStringList args;
+    QString error;
+  };
+  const Run runs[] = {
+      {{QStringLiteral("--pool"), QStringLiteral("postgresql://kestrel:s3cret@db.line/addresses"),
+        QStringLiteral("--pool-name"), QStringLiteral("line-a")},
+       QStringLiteral("error: ") + refusal},
+      {{QStringLiteral("--pool"), QStringLiteral("host=db.line")}, QStringLiteral("error: --pool needs --pool-name NAME")},
+      {{QStringLiteral("--station"), QStringLiteral("bench-3")},
+       QStringLiteral("error: --pool-name and --station go with --pool URL")},
+  };
+  for (const Run& run : runs) {
+    QProcess window;
+    window.start(QStringLiteral(KESTREL_WINDOW_PATH), run.args);
+    QVERIFY(window.waitForFinished(30000));
+    QCOMPARE(window.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(window.readAllStandardError()).trimmed(), run.error);
+  }
+}
+
+// A server that takes the connection and never answers (a database host under load, a
+// firewall that drops): the window goes on redrawing and taking clicks while libpq waits
+// for its time-out, and starts nothing meanwhile.
+void DownloadDialogTest::slowDatabaseDoesNotHoldTheWindow() {
+  if (!ui::PoolAvailable()) QSKIP("this build has no address pool");
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  QVERIFY(listener >= 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof at;
+  QVERIFY(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0);
+  QVERIFY(::listen(listener, 4) == 0);  // the kernel completes the handshake; nobody replies
+  QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &length) == 0);
+  const QString url = QStringLiteral("host=127.0.0.1 port=%1 dbname=line connect_timeout=3").arg(ntohs(at.sin_port));
+
+  Rig rig;
+  QVERIFY(rig.Start(4));
+  QWidget* d = rig.dialog.get();
+  QVERIFY(rig.Load(rig.MakeImage()));
+  QVERIFY(rig.dialog->UsePool({url, QStringLiteral("line-a"), QString()}));
+  // Had the window waited for the database, its answer would be handled within these
+  // 700 ms of events; it is still being waited for.
+  QTest::qWait(700);
+  QCOMPARE(rig.dialog->poolState(), ui::DownloadDialog::PoolState::kOpening);
+  QCOMPARE(rig.Text(1114), QStringLiteral("地址序列: 正在打开地址池 \"line-a\"…"));
+  QCOMPARE(rig.Text(1008), QStringLiteral("当前地址:\t地址池未打开"));
+  for (int id : {1006, 1024, 1025, 1014, 1013}) QVERIFY2(!Find<QPushButton>(d, id)->isEnabled(), qPrintable(Ctl(id)));
+  QVERIFY(!rig.dialog->findChild<QAction*>(QStringLiteral("actionPool"))->isEnabled());
+  QVERIFY(!rig.dialog->UsePool({}));  // one setting at a time
+  // The window still answers: a tick moves with the engine.
+  Find<QCheckBox>(d, kCheckIds[1])->click();
+  QVERIFY(!rig.dialog->engine().View().ticked[1]);
+
+  QTRY_COMPARE_WITH_TIMEOUT(rig.dialog->poolState(), ui::DownloadDialog::PoolState::kFailed, 20000);
+  QVERIFY2(rig.Text(1114).contains(QStringLiteral("timeout")), qPrintable(rig.Text(1114)));
+  QVERIFY(!Find<QPushButton>(d, 1006)->isEnabled());
+  QCOMPARE(rig.Text(1007), QStringLiteral("烧录数量：0"));
+  ::close(listener);
 }
 
 QTEST_MAIN(DownloadDialogTest)
